@@ -1,0 +1,64 @@
+#include "app/console/addaccount.h"
+
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::string Parsed(std::string_view text) {
+    MAILADDRESS address;
+    switch (ParseMailAddress(text, address)) {
+        case ADDRESSFAULT::Scheme:
+            return "scheme";
+        case ADDRESSFAULT::Form:
+            return "form";
+        case ADDRESSFAULT::None:
+            break;
+    }
+    return std::to_string(address.Type) + " [" + Std(address.User) + "] at [" + Std(address.Server) + "]";
+}
+
+}  // namespace
+
+TEST(AddAccount, TakesAddressesApart) {
+    const struct {
+        std::string_view Text;
+        const char* Result;
+    } cases[] = {
+        {"pop3://joe@mail.example.org", "1 [joe] at [mail.example.org]"},
+        {"POP3://joe@mail.example.org/", "1 [joe] at [mail.example.org]"},
+        {"pop3://joe@127.0.0.1:65535", "1 [joe] at [127.0.0.1:65535]"},
+        // The last "@" is the one in front of the server.
+        {"pop3://joe@example.org@pop.example.org:1", "1 [joe@example.org] at [pop.example.org:1]"},
+        {"pop3://joe%40example.org@host", "1 [joe@example.org] at [host]"},
+        {"pop3://a%2Bb%25%3a%c3%BC@host", "1 [a+b%:\xc3\xbc] at [host]"},
+        {"imap4://joe@host", "scheme"},
+        {"joe@host", "scheme"},
+        {"pop3:/joe@host", "scheme"},
+        {"", "scheme"},
+        {"pop3://", "form"},
+        {"pop3://host", "form"},
+        {"pop3://@host", "form"},
+        {"pop3://joe@", "form"},
+        {"pop3://joe@:110", "form"},
+        {"pop3://joe@host:", "form"},
+        {"pop3://joe@host:0", "form"},
+        {"pop3://joe@host:65536", "form"},
+        {"pop3://joe@host:4294967297", "form"},
+        {"pop3://joe@host:1x", "form"},
+        {"pop3://joe@host/inbox", "form"},
+        {"pop3://joe@host name", "form"},
+        // A password has no place here.
+        {"pop3://joe:secret@host", "form"},
+        // Half an escape; what would break the stored form, or the line to the server.
+        {"pop3://joe%4@host", "form"},
+        {"pop3://joe%zz@host", "form"},
+        {"pop3://joe%@host", "form"},
+        {"pop3://joe%7Cann@host", "form"},
+        {"pop3://joe|ann@host", "form"},
+        {"pop3://joe%0d%0aDELE@host", "form"},
+        {"pop3://joe%00@host", "form"},
+        {"pop3://joe@ho\x1bst", "form"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parsed(c.Text), c.Result) << c.Text;
+}
