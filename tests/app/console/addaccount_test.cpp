@@ -6,12 +6,12 @@ namespace {
 
 std::string Parsed(std::string_view text) {
     ACCOUNTWISH wish;
-    constexpr const char* FAULTS[] = {"", "scheme", "form", "port"};
+    constexpr const char* FAULTS[] = {"", "scheme", "form", "port", "password"};
     if (const ADDRESSFAULT fault = ParseMailAddress(text, wish); fault != ADDRESSFAULT::None)
         return FAULTS[static_cast<int>(fault)];
     const MAILADDRESS& address = wish.Address;
     return std::to_string(address.Type) + "-+*"[wish.Security] + " [" + Std(address.User) + "] at [" +
-           Std(address.Server) + "]";
+           Std(address.Server) + "]" + (wish.Folder.Length() > 0 ? " " + Std(wish.Folder) : "");
 }
 
 }  // namespace
@@ -47,7 +47,12 @@ TEST(AddAccount, TakesAddressesApart) {
         {"pop3://joe@host/inbox", "form"},
         {"pop3://joe@host name", "form"},
         // A password has no place here.
-        {"pop3://joe:secret@host", "form"},
+        {"pop3://joe:secret@host", "password"},
+        {"imaps://joe@example.org:secret@host/", "password"},
+        {"pop3://joe%3Ax@host", "1- [joe:x] at [host]"},
+        {"imap://joe@host:143/Mail%2FLists%40work", "2- [joe] at [host:143] Mail/Lists@work"},
+        {"imaps://joe@host/Inbox", "2+ [joe] at [host] INBOX"},
+        {"imaps://joe@host/a%0db", "form"},
         // Half an escape; what would break the stored form, or the line to the server.
         {"pop3://joe%4@host", "form"},
         {"pop3://joe%7Cann@host", "form"},

@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "app/console/session.h"
+#include "app/console/switches.h"
+#include "app/core/settings.h"
 #include "app/demo/mailstore.h"
 #include "app/demo/pop3service.h"
 #include "corelib/base/files.h"
@@ -157,12 +159,12 @@ TEST(Program, AddsAnAccountAndChecksIt) {
     PROGRAMRUN program;
     ACCOUNT account(program);
     const auto none = program.Run({"/ONCE"}, EXIT_NO_START);
-    EXPECT_PRED2(Contains, none.Err, "/ADD:imaps://");
+    EXPECT_PRED2(Contains, none.Err, WithUsualForms("/ADD:imaps://"));
 
     const auto added = program.Run({account.Add, account.Password}, EXIT_GOOD);
-    EXPECT_TRUE(
-        added.Out.ends_with("The account joe@example.org has been added.\nIts login works: 1 mail.\n"
-                            "Show the mails with: tarnwickc /ONCE /INBOX   Watch with: tarnwickc /CHECK\n"))
+    EXPECT_TRUE(added.Out.ends_with(
+        "The account joe@example.org has been added.\nIts login works: 1 mail.\n" +
+        WithUsualForms("Show the mails with: tarnwickc /ONCE /INBOX   Watch with: tarnwickc /CHECK\n")))
         << added.Out;
     EXPECT_FALSE(Contains(ReadBytes(program.DataDir() || "\\accounts.ini"), "secret word"));
 
@@ -175,7 +177,7 @@ TEST(Program, AddsAnAccountAndChecksIt) {
     for (const char* number : {"0", "2", "x"}) {
         const auto unknown = program.Run({std::string("/SHOW:") + number}, EXIT_NO_START);
         EXPECT_EQ(unknown.Err, std::string("tarnwickc: there is no mail '") + number +
-                                   "'. /ONCE /INBOX shows them with their numbers.\n");
+                                   WithUsualForms("'. /ONCE /INBOX shows them with their numbers.\n"));
     }
 
     // A sender and a subject that try to write to the terminal, and a listing that keeps them as they are.
@@ -239,7 +241,8 @@ TEST(Program, ListsAndRemovesAccounts) {
     const std::string host = second.Add.substr(second.Add.rfind('@') + 1),
                       other = "joe@example.org (POP3 " + host + ")";
     EXPECT_EQ(added.Code, EXIT_CHECK_FAILED);
-    EXPECT_TRUE(Contains(added.Out, "The account " + other + " has been added.\nThe same /ADD")) << added.Out;
+    EXPECT_TRUE(Contains(added.Out, "The account " + other + " has been added.\n" + WithUsualForms("The same /ADD")))
+        << added.Out;
     EXPECT_PRED2(Contains, added.Err, "has not worked. Error: invalid user or password.");
     program.Run({"/ONCE"});
     auto list = program.Run({"/LIST"});
@@ -315,7 +318,7 @@ TEST(Program, TellsWhatGoesToTheTrash) {
                 listed.Out.ends_with("  225\n"))
         << listed.Out;
     const auto none = program.Run({"/RESTORE:100000000", "/RESTORE:1"}, EXIT_NO_START);
-    EXPECT_EQ(none.Err, "tarnwickc: there is no copy '1' in the trash. /TRASH lists them.\n");
+    EXPECT_EQ(none.Err, "tarnwickc: there is no copy '1' in the trash. " + WithUsualForms("/TRASH") + " lists them.\n");
     // Nobody is named who could send it.
     const auto unsent = program.Run({"/RESTORE:100000000"}, EXIT_CHECK_FAILED);
     EXPECT_TRUE(unsent.Err.starts_with("The mail could not be sent on. Host not found\n") &&
@@ -344,7 +347,7 @@ TEST(Program, TrustsACertificateThatIsNamedToIt) {
     const TLSSERVER server("self", script, 4);
     WriteBytes(program.File("password"), "secret\n");
     const std::string host = Std(server.HostPort()), digits = Std(server.Sha256()), name = "joe@" + host;
-    const std::string hint = "tarnwickc \"/TRUST:" + name + "=" + digits + "\"\n";
+    const std::string hint = WithUsualForms("tarnwickc \"/TRUST:") + name + "=" + digits + "\"\n";
     const auto added =
         program.Run({"/ADD:pop3s://joe@" + host, "/PASSWORDFILE:" + Std(program.File("password"))}, EXIT_CHECK_FAILED);
     EXPECT_TRUE(Contains(added.Err, "is " + digits.substr(0, 8) + " " + digits.substr(8, 8)) &&
@@ -415,7 +418,11 @@ TEST(Program, RefusesInOneLine) {
     WriteBytes(program.File("empty"), "\n");
     WriteBytes(program.File("file"), "");
     const std::tuple<STRING, std::vector<std::string>, const char*> cases[] = {
-        {program.DataDir(), {"/ONEC"}, "'/ONEC'"},
+        {program.DataDir(), {"/ONEC"}, "'/ONEC' is not a switch that is known here."},
+        {program.DataDir(), {"--chekc"}, "Did you mean --check?"},
+        {program.DataDir(), {"--once", "--add"}, "the switch '--add' needs a value: --add=imaps://USER@HOST"},
+        {program.DataDir(), {"--once=1"}, "the switch '--once=1' takes no value"},
+        {program.DataDir(), {"--add", "imaps://joe:hush@host"}, "a password has no place in an address"},
         {program.DataDir(), {"/ADD:pop3://host"}, "'pop3://host' is not an account address"},
         {program.DataDir(), {account.Add, "/ADD:pop3://a@host:99999"}, "the port in 'pop3://a@host:99999' is not"},
         {program.DataDir(),
@@ -441,10 +448,11 @@ TEST(Program, ListsItsSwitches) {
     for (const char* language : {"/LANG:GER", "/LANG:ENGL"}) {
         const auto help = program.Run({"--help", language}, EXIT_GOOD);
         EXPECT_FALSE(Contains(help.Out, "STR-ERR")) << help.Out;
-        for (const char* form : {"/ADD:imaps://USER@HOST[:PORT]  ", "/ONCE  ", "/WORKDIR:DIRECTORY  ", "/HELP  "})
+        for (const char* form : {"/ADD", "--once", "/WORKDIR", "--help", "--data"})
             EXPECT_TRUE(Contains(help.Out, form)) << help.Out;
         EXPECT_EQ(ReadBytes(program.DataDir() || "\\tarnwick.ini"), "");
     }
+    EXPECT_EQ(program.Run({"--version"}, EXIT_GOOD).Out, std::string("Tarnwick ") + PROGRAM_VERSION + "\n");
 }
 
 TEST(Program, WatchesUntilItIsToldToEnd) {
