@@ -65,6 +65,24 @@ TEST(AddAccount, TakesAddressesApart) {
         EXPECT_EQ(Parsed(text), result) << text;
 }
 
+TEST(AddAccount, ShowsNoPasswordOfAFaultyAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"joe:secret@host", "joe:...@host"},
+        {"joe:sec@ret@host", "joe:...@host"},
+        {"https://joe:secret@host/x", "https://joe:...@host/x"},
+        {"imaps:joe:secret@host", "imaps:...@host"},
+        {"--ad=imaps://joe:secret@host", "--ad=imaps://joe:...@host"},
+        {"imaps://joe:secret", "imaps://joe:..."},
+        {"imaps://joe@host:99999", "imaps://joe@host:99999"},
+        {"imaps://host:993", "imaps://host:993"},
+        {"/ADD:imaps://joe@host", "/ADD:imaps://joe@host"},
+        {"--unknown", "--unknown"},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(WithoutPassword(text), shown) << text;
+}
+
 TEST(AddAccount, FindsTheServerOfAPlainAddress) {
     using enum OFFEREDSERVICE::ORIGIN;
     const auto result = [](std::string_view text, OFFEREDSERVICE::ORIGIN imap, OFFEREDSERVICE::ORIGIN pop) {
